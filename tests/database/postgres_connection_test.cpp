@@ -207,9 +207,9 @@ TEST_F(PostgresEngine, APasswordNeverShows) {
   for (const auto& error : connection->Errors())
     EXPECT_EQ(error.description.find("Secret-Word-42"), std::string::npos) << error.description;
   EXPECT_EQ(describe_target("postgresql://planner:Secret-Word-42@db.example:5433/calendar?sslmode=require"),
-            "PostgreSQL database 'calendar' on db.example:5433 as planner");
+            "PostgreSQL 'calendar' on db.example:5433 as planner");
   EXPECT_EQ(describe_target("host=db.example dbname=calendar user=planner password=Secret-Word-42"),
-            "PostgreSQL database 'calendar' on db.example as planner");
+            "PostgreSQL 'calendar' on db.example as planner");
 }
 
 TEST(PostgresTarget, TellsAServerFromAFile) {
